@@ -267,7 +267,7 @@ TEST_F(ZipTest, ArchivesFromOtherToolsExtractWithBytesTimesAndModes) {
                                  std::to_string(stamp) + " file.bin && ";
   const std::pair<const char*, std::string> tools[] = {
       {"Info-ZIP zip", "zip -q ../dl/pkg.zip file.bin"},
-      {"Python zipfile", "python3 -c \"import zipfile; z=zipfile.ZipFile('../dl/pkg.zip','w',"
+      {"Python zipfile", "/usr/bin/python3 -c \"import zipfile; z=zipfile.ZipFile('../dl/pkg.zip','w',"
                          "zipfile.ZIP_DEFLATED); z.write('file.bin'); z.close()\""},
       {"bsdtar", "bsdtar --format zip -cf ../dl/pkg.zip file.bin"},
   };
