@@ -34,7 +34,10 @@ ProgressBar::ProgressBar(Desktop& desktop, std::mutex& textLock, bool visible)
 
 void ProgressBar::Change(const std::function<void(ProgressModel&)>& change) {
   desktop_.RunOnUiThread([&] {
-    change(model_);
+    {
+      std::lock_guard lock(valuesLock_);
+      change(model_);
+    }
     if (view_) view_->ValuesChanged();
   });
 }
@@ -59,9 +62,8 @@ void ProgressBar::Hide() {
 }
 
 ProgressModel ProgressBar::Values() const {
-  ProgressModel copy;
-  desktop_.RunOnUiThread([&] { copy = model_; });
-  return copy;
+  std::lock_guard lock(valuesLock_);
+  return model_;
 }
 
 int32_t ProgressBar::GetPos() const { return Values().pos; }
@@ -72,9 +74,8 @@ std::pair<int32_t, int32_t> ProgressBar::GetRange() const {
 }
 
 bool ProgressBar::IsVisible() const {
-  bool visible = false;
-  desktop_.RunOnUiThread([&] { visible = visible_; });
-  return visible;
+  std::lock_guard lock(valuesLock_);
+  return visible_;
 }
 
 void ProgressBar::SetText(const std::string& text) {

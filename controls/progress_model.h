@@ -59,7 +59,8 @@ class ProgressBar {
   [[nodiscard]] int32_t GetPos() const;
   [[nodiscard]] std::pair<int32_t, int32_t> GetRange() const;
   [[nodiscard]] bool IsVisible() const;
-  // A copy of the whole numeric state, taken on the user-interface thread.
+  // A copy of the whole numeric state. Reads never wait for the
+  // user-interface thread: the progress function asks on every call.
   [[nodiscard]] ProgressModel Values() const;
 
   // Replaces the text and requests a repaint of the whole bar. Any thread.
@@ -74,6 +75,7 @@ class ProgressBar {
 
   Desktop& desktop_;
   std::mutex& textLock_;
+  mutable std::mutex valuesLock_;  // model_ and visible_: written on the UI thread, read anywhere
   ProgressModel model_;
   bool visible_;
   std::string text_;

@@ -16,7 +16,7 @@ using WindowHandle = void*;
 enum class MessageStyle {
   Exclamation,  // exclamation icon, OK
   Warning,      // warning icon, OK
-  Error,        // error icon, OK, kept on top
+  Topmost,      // no icon, OK, kept above other windows
 };
 
 class Desktop {

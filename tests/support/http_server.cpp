@@ -1,0 +1,50 @@
+#include "support/http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quorvix::test {
+
+TestServer::TestServer() {
+  server_.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    std::lock_guard lock(hitsLock_);
+    ++hits_[request.path];
+  });
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // stop() only works once the accept loop runs.
+  for (int i = 0; i < 1000 && !server_.is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TestServer::~TestServer() {
+  stopping_ = true;
+  server_.stop();
+  thread_.join();
+}
+
+std::string TestServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+int TestServer::Hits(const std::string& path) const {
+  std::lock_guard lock(hitsLock_);
+  auto it = hits_.find(path);
+  return it == hits_.end() ? 0 : it->second;
+}
+
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);  // nothing listens there now
+  return ntohs(address.sin_port);
+}
+
+}  // namespace quorvix::test
