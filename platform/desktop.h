@@ -14,9 +14,9 @@ namespace quorvix {
 using WindowHandle = void*;
 
 enum class MessageStyle {
-  Exclamation,  // exclamation icon, OK
-  Warning,      // warning icon, OK
-  Topmost,      // no icon, OK, kept above other windows
+  Exclamation,   // exclamation icon, OK
+  ErrorTopmost,  // error icon, OK, kept above other windows
+  PlainTopmost,  // no icon, OK, kept above other windows
 };
 
 class Desktop {

@@ -41,6 +41,14 @@ void RecordingDesktop::EndProcess(int code) {
   endCodes_.push_back(code);
 }
 
+void RecordingDesktop::Forget() {
+  std::lock_guard lock(record_);
+  messages_.clear();
+  starts_.clear();
+  links_.clear();
+  endCodes_.clear();
+}
+
 void RecordingDesktop::SetSpawnPrograms(bool spawn) {
   std::lock_guard lock(record_);
   spawn_ = spawn;

@@ -37,6 +37,9 @@ class RecordingDesktop : public Desktop {
   // records the request. Off by default.
   void SetSpawnPrograms(bool spawn);
 
+  // Forgets everything recorded so far.
+  void Forget();
+
   // Snapshots; safe to call from any thread.
   [[nodiscard]] std::vector<RecordedMessage> Messages() const;
   [[nodiscard]] std::vector<RecordedStart> Starts() const;

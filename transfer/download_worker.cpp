@@ -21,6 +21,7 @@ struct AttemptState {
   CURL* easy = nullptr;
   int file = -1;
   StatusBoard* board = nullptr;
+  const std::atomic<bool>* stopping = nullptr;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
@@ -41,7 +42,7 @@ int Progress(void* user, curl_off_t total, curl_off_t done, curl_off_t, curl_off
   auto* attempt = static_cast<AttemptState*>(user);
   StatusBoard& board = *attempt->board;
   // A closing window never waits for a transfer, however stalled.
-  if (board.closingRequested) return 1;
+  if (board.closingRequested || *attempt->stopping) return 1;
   if (board.quietTransfer) return 0;
   curl_off_t speed = 0;
   curl_easy_getinfo(attempt->easy, CURLINFO_SPEED_DOWNLOAD_T, &speed);
@@ -90,7 +91,7 @@ Downloader::Downloader(StatusBoard& board, MirrorList& mirrors, TransferSettings
 }
 
 Downloader::~Downloader() {
-  board_.closingRequested = true;
+  stopping_ = true;
   std::unique_lock lock(workersLock_);
   // Workers may still start workers while they unwind; join until none is left.
   while (!workers_.empty()) {
@@ -144,7 +145,7 @@ void Downloader::Run(std::string remoteName, std::string localPath) {
   CreateParentDirectories(localPath);  // from here on, forward slashes only
   for (;;) {
     if (mirrors_.Empty()) {
-      board_.ShowMessage(kConnectFailedText, "Error", MessageStyle::Topmost);
+      board_.ShowMessage(kConnectFailedText, "Error", MessageStyle::PlainTopmost);
       return;
     }
     switch (TryFirstTemplate(remoteName, localPath)) {
@@ -157,7 +158,7 @@ void Downloader::Run(std::string remoteName, std::string localPath) {
         break;
     }
     // The window closed meanwhile: the file stays on disk, unprocessed.
-    if (board_.closingRequested) return;
+    if (Closing()) return;
     bool failed = false;
     if (handOff_) handOff_(localPath, failed);
     if (!failed) return;
@@ -172,9 +173,10 @@ Downloader::Attempt Downloader::TryFirstTemplate(const std::string& remoteName,
   ::unlink(localPath.c_str());
   AttemptState attempt;
   attempt.board = &board_;
+  attempt.stopping = &stopping_;
   attempt.file = ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (attempt.file < 0) {
-    board_.ShowMessage(kNoWritePermissionText, "Error", MessageStyle::Topmost);
+    board_.ShowMessage(kNoWritePermissionText, "Error", MessageStyle::PlainTopmost);
     return Attempt::Stop;
   }
   Easy easy;
@@ -202,9 +204,11 @@ Downloader::Attempt Downloader::TryFirstTemplate(const std::string& remoteName,
   long code = 0;
   if (result == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
   const bool closed = ::close(attempt.file) == 0;
-  if (board_.closingRequested && result == CURLE_ABORTED_BY_CALLBACK) return Attempt::Stop;
+  if (Closing() && result == CURLE_ABORTED_BY_CALLBACK) return Attempt::Stop;
   return result == CURLE_OK && code == 200 && closed ? Attempt::Delivered : Attempt::Failed;
 }
+
+bool Downloader::Closing() const { return board_.closingRequested || stopping_; }
 
 void CreateParentDirectories(std::string& path) {
   for (char& c : path) c = c == '\\' ? '/' : c;

@@ -38,13 +38,22 @@ struct TransferSettings {
   long stallSeconds = 30;
 };
 
-class Downloader {
+// The only way a download begins.
+class DownloadStarter {
+ public:
+  virtual ~DownloadStarter() = default;
+  // Starts fetching `remoteName` into `localPath` and returns at once.
+  virtual void StartDownload(const std::string& remoteName, const std::string& localPath) = 0;
+};
+
+class Downloader : public DownloadStarter {
  public:
   // `board` and `mirrors` must outlive the downloader. Initialises libcurl's
   // globals once per process.
   Downloader(StatusBoard& board, MirrorList& mirrors, TransferSettings settings = {});
-  // Stops: a running transfer sees `closingRequested` and ends unprocessed,
-  // then every worker is joined. Must not run on a worker thread.
+  // Stops: a running transfer is aborted and ends unprocessed, as after
+  // `closingRequested`, then every worker is joined. Must not run on a worker
+  // thread.
   ~Downloader();
   Downloader(const Downloader&) = delete;
   Downloader& operator=(const Downloader&) = delete;
@@ -54,7 +63,7 @@ class Downloader {
 
   // Shows and empties fileProgress unless quietTransfer is set, then starts a
   // worker for this file and returns at once. Any thread.
-  void StartDownload(const std::string& remoteName, const std::string& localPath);
+  void StartDownload(const std::string& remoteName, const std::string& localPath) override;
 
   // Waits until no worker runs, at most `limit`. True when idle.
   bool WaitIdle(std::chrono::milliseconds limit);
@@ -68,6 +77,7 @@ class Downloader {
   enum class Attempt { Delivered, Failed, Stop };
   Attempt TryFirstTemplate(const std::string& remoteName, const std::string& localPath);
   void JoinFinishedWorkers();
+  [[nodiscard]] bool Closing() const;
 
   StatusBoard& board_;
   MirrorList& mirrors_;
@@ -75,6 +85,7 @@ class Downloader {
   HandOff handOff_;
   struct Shared;  // the connection cache kept across transfers
   std::unique_ptr<Shared> shared_;
+  std::atomic<bool> stopping_{false};
 
   std::mutex workersLock_;
   std::condition_variable idle_;
