@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/rar_writer.h"
+
 namespace quorvix::test {
 
 inline constexpr uint8_t kHostDos = 0;
@@ -42,19 +44,8 @@ std::string UtBlock(std::optional<int32_t> modified, std::optional<int32_t> acce
 // Any other extra block.
 std::string ExtraBlock(uint16_t tag, const std::string& data);
 
-struct RarFixtureEntry {
-  std::string name;
-  std::string data;
-  bool folder = false;
-  bool encrypted = false;                // the header says a password is needed
-  std::optional<uint32_t> crcOverride;   // a file CRC that does not match the data
-};
-
-// A RAR 4 archive of stored entries: marker, main header, file headers with
-// their data, and the end-of-archive block unless `withEnd` is false.
-std::string MakeRar4(const std::vector<RarFixtureEntry>& entries, bool withEnd = true);
-
-// The same entries in RAR 5 form (stored).
-std::string MakeRar5(const std::vector<RarFixtureEntry>& entries, bool withEnd = true);
+using RarFixtureEntry = quorvix::RarEntry;
+using quorvix::MakeRar4;
+using quorvix::MakeRar5;
 
 }  // namespace quorvix::test
