@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/file_io.h"
 #include "transfer/file_crc32.h"
 
 namespace quorvix {
@@ -15,17 +16,6 @@ namespace {
 constexpr size_t kReadBlock = 256 * 1024;
 // Reads of an entry that make no progress before the read is given up.
 constexpr int kMaxStalledReads = 16;
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -101,7 +91,7 @@ int RarExtractor::Extract(const RarFileHeader& header) {
       result = kRarBadData;
       break;
     }
-    if (!WriteAll(out, block.get(), static_cast<size_t>(got))) {
+    if (WriteFully(out, block.get(), static_cast<size_t>(got)) != static_cast<size_t>(got)) {
       result = kRarWriteFailed;
       break;
     }

@@ -1,5 +1,7 @@
 #include "archive/zip_reader.h"
 
+#include "platform/file_io.h"
+
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
@@ -141,26 +143,7 @@ std::string FolderPart(const std::string& path) {
   return path.substr(0, root ? last + 1 : last);
 }
 
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
-
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
+bool WriteAll(int fd, const unsigned char* data, size_t size) { return WriteFully(fd, data, size) == size; }
 
 // An end-of-central-directory record at offset 0 that announces no entries.
 bool StartsWithEmptyEndRecord(int fd) {
@@ -308,7 +291,7 @@ ZipResult ZipReader::ExtractEntry(int32_t index, const std::string& targetName) 
   // Replace by unlinking: a read-only file from an earlier run is replaced as
   // well, and a link planted under that name is never followed.
   ::unlink(full.c_str());
-  Fd out(::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  UniqueFd out(::open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (out.fd < 0) return ZipNoFile;
   if (info.attributes & kAttrReadOnly) {
     struct stat st {};

@@ -3,30 +3,15 @@
 # and prints the download figures of StartDownload next to the curl tool's.
 # Run after a build: bench/download_vs_curl.sh [build-dir]
 set -euo pipefail
+. "$(dirname "$0")/../scripts/lib/nginx.sh"
 build=$(realpath "${1:-build}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvix-dl-bench.XXXXXX")
-trap 'kill "$(cat "$work/nginx.pid" 2>/dev/null)" 2>/dev/null || true; rm -rf "$work"' EXIT
-chmod 755 "$work"  # nginx workers run as another user
+trap 'stop_nginx "$work/server"; rm -rf "$work"' EXIT
 mkdir -p "$work/www/small" "$work/out"
 head -c $((1024 * 1024 * 1024)) /dev/urandom > "$work/www/big.bin"
 for i in $(seq 0 999); do head -c 2000 /dev/urandom > "$work/www/small/f$i"; done
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-cat > "$work/nginx.conf" <<CONF
-daemon on;
-pid $work/nginx.pid;
-error_log $work/error.log;
-events {}
-http {
-  access_log off;
-  sendfile on;
-  keepalive_requests 100000;
-  client_body_temp_path $work/tmp; proxy_temp_path $work/tmp; fastcgi_temp_path $work/tmp;
-  uwsgi_temp_path $work/tmp; scgi_temp_path $work/tmp;
-  server { listen 127.0.0.1:$port; root $work/www; }
-}
-CONF
-mkdir -p "$work/tmp"
-nginx -c "$work/nginx.conf" -p "$work"
+start_nginx "$work/www" "$work/server"
+port=$NGINX_PORT
 url=http://127.0.0.1:$port
 cat "$work/www/big.bin" > /dev/null
 for round in 1 2; do

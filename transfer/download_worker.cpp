@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/file_io.h"
 #include "transfer/transfer_progress.h"
 
 namespace quorvix {
@@ -26,16 +27,9 @@ struct AttemptState {
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* attempt = static_cast<AttemptState*>(user);
-  size_t left = size * count;
-  while (left > 0) {
-    const ssize_t n = ::write(attempt->file, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
+  const size_t written = WriteFully(attempt->file, data, size * count);
   // A short count ends the transfer with an error: a failed attempt.
-  return left == 0 ? count : (size * count - left) / (size ? size : 1);
+  return written == size * count ? count : written / (size ? size : 1);
 }
 
 int Progress(void* user, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t) {

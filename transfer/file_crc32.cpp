@@ -1,5 +1,7 @@
 #include "transfer/file_crc32.h"
 
+#include "platform/file_io.h"
+
 #include <fcntl.h>
 #include <isa-l/crc.h>
 #include <unistd.h>
@@ -13,16 +15,6 @@ namespace {
 // Large blocks keep the system calls from dominating: ISA-L sums far faster
 // than the page cache can hand bytes over (1 MiB measured fastest here).
 constexpr size_t kBlockSize = 1024 * 1024;
-
-struct Fd {
-  int fd;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
 
 unsigned char* ThreadBlock() {
   // One block per thread, kept: the version step sums thousands of files and
@@ -38,7 +30,7 @@ uint32_t Crc32(uint32_t crc, const void* data, size_t size) {
 }
 
 uint32_t FileCrc32(const std::string& path) {
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.fd < 0) return 0;
   ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   unsigned char* block = ThreadBlock();
