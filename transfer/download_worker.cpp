@@ -84,7 +84,9 @@ Downloader::Downloader(StatusBoard& board, MirrorList& mirrors, TransferSettings
   shared_ = std::make_unique<Shared>();
 }
 
-Downloader::~Downloader() {
+Downloader::~Downloader() { Stop(); }
+
+void Downloader::Stop() {
   stopping_ = true;
   std::unique_lock lock(workersLock_);
   // Workers may still start workers while they unwind; join until none is left.

@@ -65,6 +65,10 @@ class Downloader : public DownloadStarter {
   // worker for this file and returns at once. Any thread.
   void StartDownload(const std::string& remoteName, const std::string& localPath) override;
 
+  // Aborts a running transfer (it ends unprocessed) and joins every worker.
+  // Idempotent; the destructor calls it. Not on a worker thread.
+  void Stop();
+
   // Waits until no worker runs, at most `limit`. True when idle.
   bool WaitIdle(std::chrono::milliseconds limit);
 
