@@ -2,6 +2,8 @@
 # own (no system service is touched).
 #   start_nginx ROOT WORKDIR   sets NGINX_PORT; the access log is WORKDIR/access.log
 #   stop_nginx WORKDIR
+# NGINX_LIMIT_RATE (for example 150k) slows every response down, for showing
+# a download in progress.
 
 start_nginx() {
   local root=$1 work=$2
@@ -22,6 +24,7 @@ http {
   default_type application/octet-stream;
   client_body_temp_path $work/tmp; proxy_temp_path $work/tmp; fastcgi_temp_path $work/tmp;
   uwsgi_temp_path $work/tmp; scgi_temp_path $work/tmp;
+  ${NGINX_LIMIT_RATE:+limit_rate $NGINX_LIMIT_RATE;}
   server { listen 127.0.0.1:$NGINX_PORT; root $root; }
 }
 CONF
