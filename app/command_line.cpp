@@ -3,7 +3,8 @@
 namespace quorvix {
 namespace {
 
-// The reader's state: -1 reads option words, 0 takes a mirror template.
+// The reader's state: -1 reads option words, 0 takes a mirror template, 1 the
+// page address after "--page".
 class CParseCommandLineInfo {
  public:
   explicit CParseCommandLineInfo(CommandLine& out) : out_(out) {}
@@ -16,10 +17,17 @@ class CParseCommandLineInfo {
       m_nParamState = -1;
       return;
     }
+    if (m_nParamState == 1) {
+      out_.pageBase = original;
+      m_nParamState = -1;
+      return;
+    }
     if (original == "--install") {
       out_.install = true;
     } else if (original == "--help") {
       out_.help = true;
+    } else if (original == "--page") {
+      m_nParamState = 1;
     } else if (param.find("noselfupdate") != std::string::npos) {
       out_.skipSelfUpdate = true;
     } else if (param.find("url") != std::string::npos) {

@@ -16,6 +16,7 @@ struct CommandLine {
   std::optional<std::string> mirrorTemplate;  // the last "url" template given
   bool install = false;                       // --install
   bool help = false;                          // --help
+  std::optional<std::string> pageBase;        // --page ADDRESS: the page folder's address
 };
 
 // `args` are the arguments after the program's name.

@@ -43,6 +43,11 @@ TEST(CommandLine, FrontEndOptionsAreWholeWordsOutsideATemplate) {
   const CommandLine line = ParseCommandLine({"url", "--install"});
   EXPECT_FALSE(line.install);
   EXPECT_EQ(line.mirrorTemplate, "-install");
+  // The page address is taken whole, even when it holds an option word.
+  const CommandLine page = ParseCommandLine({"--page", "http://127.0.0.1:8080/curl/new2017/", "noselfupdate"});
+  EXPECT_EQ(page.pageBase, "http://127.0.0.1:8080/curl/new2017/");
+  EXPECT_FALSE(page.mirrorTemplate.has_value());
+  EXPECT_TRUE(page.skipSelfUpdate);
 }
 
 }  // namespace
