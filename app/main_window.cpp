@@ -102,7 +102,10 @@ void CTalmethDlg::OnInitDialog() {
   backgroundPicture_ = background ? gtk_image_new_from_pixbuf(background) : gtk_image_new();
   if (background) g_object_unref(background);
   Place(backgroundPicture_, 0, 0, kWindowWidth, kWindowHeight);
-  if (page_) Place(page_->widget(), 700, 0, 600, 350);
+  if (page_) {
+    page_->Start();
+    Place(page_->widget(), 700, 0, 600, 350);  // out of sight until the page says it has loaded
+  }
 
   installButton_.SetToolTipText(kWaitTooltip);
   overallProgress_.SetBitmaps(gdk_pixbuf_new_from_resource(skin_.overallFill.c_str(), nullptr),

@@ -40,6 +40,8 @@ class PageSlot {
  public:
   virtual ~PageSlot() = default;
   [[nodiscard]] virtual GtkWidget* widget() = 0;
+  // Loads the home page (once, as the window starts).
+  virtual void Start() = 0;
   // Every 100 ms, on the user-interface thread.
   virtual void PageTimerTick() = 0;
 };

@@ -110,6 +110,7 @@ bool GtkDesktop::OpenWebLink(const std::string& url) {
   const std::string scheme = url.substr(0, url.find(':'));
   if (g_ascii_strcasecmp(scheme.c_str(), "http") != 0 && g_ascii_strcasecmp(scheme.c_str(), "https") != 0)
     return false;
+  if (linkOpener_) return linkOpener_(url);
   return g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr);
 }
 

@@ -37,6 +37,8 @@ class GtkDesktop : public Desktop {
   // `delay`. Messages shown are counted either way.
   void AutoAnswerMessages(std::chrono::milliseconds delay) { autoAnswer_ = delay; }
   [[nodiscard]] int MessagesShown() const { return shown_; }
+  // For tests: web links go to `opener` instead of the desktop's browser.
+  void SetLinkOpener(std::function<bool(const std::string&)> opener) { linkOpener_ = std::move(opener); }
   [[nodiscard]] std::string LastMessage() const;
 
  private:
@@ -50,6 +52,7 @@ class GtkDesktop : public Desktop {
   std::condition_variable callDone_;
   std::chrono::milliseconds autoAnswer_{0};
   std::atomic<int> shown_{0};
+  std::function<bool(const std::string&)> linkOpener_;
   mutable std::mutex lastLock_;
   std::string last_;
 };

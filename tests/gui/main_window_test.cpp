@@ -16,6 +16,11 @@
 #include "support/http_server.h"
 #include "support/sandbox.h"
 #include "transfer/file_crc32.h"
+#include "webpanel/web_panel.h"
+
+// After httplib: Xlib's macros (Success, ...) would break it.
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 namespace quorvix {
 namespace {
@@ -65,13 +70,21 @@ bool Whiteish(Pixel p) { return p.r > 200 && p.g > 200 && p.b > 200; }
 
 class WindowTest : public test::Sandbox {
  protected:
-  void Open(const std::string& mirrorTemplate, Skin skin = {}) {
+  void Open(const std::string& mirrorTemplate, Skin skin = {}, const std::string& pageBase = "") {
     desktop = std::make_unique<GtkDesktop>();
     desktop->AutoAnswerMessages(50ms);
+    desktop->SetLinkOpener([this](const std::string& url) {
+      opened.push_back(url);
+      return true;
+    });
     CommandLine line;
     line.mirrorTemplate = mirrorTemplate;
     installer = std::make_unique<Installer>(*desktop, root.string(), line, "unused");
     dialog = std::make_unique<CTalmethDlg>(*installer, *desktop, skin);
+    if (!pageBase.empty()) {
+      page = std::make_unique<WebPanel>(*desktop, pageBase, [] { return int64_t{150}; });
+      dialog->SetPage(page.get());
+    }
     dialog->OnInitDialog();
     ASSERT_TRUE(test::WaitUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(dialog->window())); }));
     test::Pump(150ms);
@@ -80,6 +93,7 @@ class WindowTest : public test::Sandbox {
     if (dialog) dialog->OnClose();
     if (installer) installer->downloader.Stop();
     dialog.reset();
+    page.reset();
     installer.reset();
     desktop.reset();
     Sandbox::TearDown();
@@ -111,6 +125,8 @@ class WindowTest : public test::Sandbox {
   std::unique_ptr<GtkDesktop> desktop;
   std::unique_ptr<Installer> installer;
   std::unique_ptr<CTalmethDlg> dialog;
+  std::unique_ptr<WebPanel> page;
+  std::vector<std::string> opened;  // web links handed to the desktop
 };
 
 TEST_F(WindowTest, StartsBorderlessInItsStartingState) {
@@ -343,6 +359,110 @@ TEST_F(WindowRunTest, AWholeRunEndsReadyAndTheInstallButtonStartsTheSetup) {
   ASSERT_TRUE(test::WaitUntil([&] { return ended; }, 5s));
   EXPECT_TRUE(test::WaitUntil([&] { return fs::exists(Path("QuorvixInstaller/setup.exe.ran")); }, 5s));
   EXPECT_EQ(desktop->MessagesShown(), 0);
+}
+
+// Windows on the screen: the installer's, and nothing a page opened.
+unsigned VisibleToplevels() {
+  unsigned count = 0;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* w = all; w; w = w->next) count += gtk_widget_get_visible(GTK_WIDGET(w->data)) ? 1 : 0;
+  g_list_free(all);
+  return count;
+}
+
+// The publisher's page in the window, with the real engine.
+class PageTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    server.routes().Get("/new2017/", [](const httplib::Request&, httplib::Response& s) {
+      s.set_content(R"(<!DOCTYPE html><html><head><style>
+          html, body { margin: 0; background: rgb(200, 30, 30); }
+          a { position: absolute; left: 20px; width: 200px; height: 40px; background: rgb(30, 200, 30); }
+          #go { top: 100px; } #file { top: 200px; } #big { width: 2000px; height: 2000px; }
+        </style></head><body><div id="big"></div>
+        <a id="go" href="#go=https://quorvix.example/news"></a>
+        <a id="file" href="#go=file:///etc/passwd"></a>
+        <script>
+          document.title = [window.external.xxyyzz, typeof window.external.xx,
+                            typeof window.external.XXYYZZ].join(",");
+          window.addEventListener("load", function () {
+            alert("no dialogs"); window.open("http://127.0.0.1:1/");
+            location.hash = "loaded";
+          });
+        </script></body></html>)", "text/html");
+    });
+    server.routes().Get("/shy/", [](const httplib::Request&, httplib::Response& s) {
+      s.set_content("<html><body style='background: rgb(200, 30, 30)'>never says it has loaded</body></html>",
+                    "text/html");
+    });
+  }
+  CBrowser& browser() { return page->browser(); }
+  bool Revealed() { return browser().X() == 0; }
+  test::TestServer server;
+};
+
+TEST_F(PageTest, ThePanelAppearsWhenThePageSaysItHasLoaded) {
+  Open(silent.Template(), {}, server.Url("/new2017/"));
+  EXPECT_EQ(browser().X(), 700);
+  EXPECT_EQ(browser().LocationURL().rfind(server.Url("/new2017/?t=200"), 0), 0u) << browser().LocationURL();
+  ASSERT_TRUE(test::WaitUntil([&] { return Revealed(); }, 15s)) << browser().LocationURL();
+  test::Pump(300ms);
+  const Snapshot shot = Shot();
+  const Pixel red{200, 30, 30};
+  EXPECT_EQ(shot.At(300, 300), red);
+  // No scroll bar at the right or bottom edge, though the page is far larger.
+  EXPECT_FALSE(shot.Any(585, 60, 15, 280, [&](Pixel p) { return !(p == red); }));
+  EXPECT_FALSE(shot.Any(250, 335, 300, 15, [&](Pixel p) { return !(p == red); }));
+  // Right of the panel the window shows through.
+  EXPECT_EQ(shot.At(640, 200), SkinPixel("background.png", 640, 200));
+  const auto [ox, oy] = Origin();
+  EXPECT_EQ(test::ScreenPixel(ox + 300, oy + 300), red);
+  // The top strip drags the window over the page too.
+  test::PointerMove(ox + 300, oy + 30);
+  test::PointerButton(true);
+  test::PointerMove(ox + 330, oy + 50);
+  test::PointerButton(false);
+  test::Pump(100ms);
+  EXPECT_EQ(Origin(), std::make_pair(ox + 30, oy + 20));
+  // The page read its external object before anything else ran.
+  EXPECT_STREQ(webkit_web_view_get_title(WEBKIT_WEB_VIEW(browser().widget())), "Wibble,undefined,undefined");
+  // alert() showed nothing; window.open() opened nothing.
+  EXPECT_GE(browser().refusedDialogs, 1);
+  EXPECT_EQ(VisibleToplevels(), 1u);
+}
+
+TEST_F(PageTest, APageThatNeverSaysLoadedStaysOutOfSight) {
+  Open(silent.Template(), {}, server.Url("/shy/"));
+  ASSERT_TRUE(test::WaitUntil([&] { return browser().ReadyState() == kReadyStateComplete; }, 15s));
+  test::Pump(500ms);
+  EXPECT_EQ(browser().X(), 700);
+  EXPECT_EQ(Shot().At(300, 200), SkinPixel("background.png", 300, 200));
+}
+
+TEST_F(PageTest, RightClickShowsNoMenuAndGoLinksOpenOnlyWebAddresses) {
+  Open(silent.Template(), {}, server.Url("/new2017/"));
+  ASSERT_TRUE(test::WaitUntil([&] { return Revealed(); }, 15s));
+  test::Pump(300ms);
+  const auto [ox, oy] = Origin();
+  test::PointerMove(ox + 300, oy + 300);
+  XTestFakeButtonEvent(gdk_x11_display_get_xdisplay(gdk_display_get_default()), 3, True, CurrentTime);
+  XTestFakeButtonEvent(gdk_x11_display_get_xdisplay(gdk_display_get_default()), 3, False, CurrentTime);
+  ASSERT_TRUE(test::WaitUntil([&] { return browser().refusedMenus == 1; }, 5s));
+  test::Pump(300ms);
+  EXPECT_EQ(VisibleToplevels(), 1u);
+
+  const std::string home = server.Url("/new2017/?t=200");
+  ClickAt(120, 120);  // the "#go=" https link
+  ASSERT_TRUE(test::WaitUntil([&] { return !opened.empty(); }, 10s));
+  EXPECT_EQ(opened, std::vector<std::string>{"https://quorvix.example/news"});
+  ASSERT_TRUE(test::WaitUntil([&] { return browser().LocationURL() == home + "#loaded" && Revealed(); }, 15s));
+  test::Pump(300ms);
+  ClickAt(120, 220);  // "#go=file:///etc/passwd": nothing opens, the home page comes back
+  ASSERT_TRUE(test::WaitUntil([&] { return browser().LocationURL().find("#go=file") != std::string::npos ||
+                                           browser().X() == 700; }, 10s));
+  ASSERT_TRUE(test::WaitUntil([&] { return browser().LocationURL() == home + "#loaded" && Revealed(); }, 15s));
+  EXPECT_EQ(opened.size(), 1u);
 }
 
 }  // namespace
