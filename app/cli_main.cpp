@@ -34,11 +34,22 @@ constexpr char kUsage[] =
     "launcher update was handed over); 1 when the update stopped before that.\n";
 
 std::string DefaultTemplate() {
-#ifdef QUORVIX_TEMPLATE_FROM_ENVIRONMENT
+#ifdef QUORVIX_TEST_BUILD
   // Only the end-to-end test build reads its default mirror from outside.
   if (const char* given = std::getenv("QUORVIX_TEST_MIRROR_TEMPLATE")) return given;
 #endif
   return QUORVIX_MIRROR_TEMPLATE;
+}
+
+TransferSettings Transfer() {
+  TransferSettings settings;
+#ifdef QUORVIX_TEST_BUILD
+  // The test build's limits can be made small, so that hostile mirrors are
+  // tested in seconds.
+  if (const char* stall = std::getenv("QUORVIX_TEST_STALL_SECONDS")) settings.stallSeconds = std::atol(stall);
+  if (const char* most = std::getenv("QUORVIX_TEST_MAX_FILE_BYTES")) settings.maxFileBytes = std::strtoull(most, nullptr, 10);
+#endif
+  return settings;
 }
 
 // Shows every status line as it is written, and the transfer text as the
@@ -101,7 +112,7 @@ int Run(const CommandLine& line) {
     return 1;
   }
   ConsoleDesktop desktop;
-  Installer installer(desktop, folder, line, DefaultTemplate());
+  Installer installer(desktop, folder, line, DefaultTemplate(), Transfer());
   ProgressPrinter printer(installer.board, desktop);
   installer.board.overallProgress.SetView(&printer);
   installer.Start();

@@ -25,6 +25,21 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
+// Where ExtractZipFirstEntry put the entry `entry` of the archive at `zipPath`.
+std::string ExtractedPath(const std::string& zipPath, std::string entry) {
+  for (char& c : entry) c = c == '\\' ? '/' : c;
+  const std::string folder = FolderOf(zipPath);
+  return folder.empty() ? entry : folder + "/" + entry;
+}
+
+// Removes an extracted file that is not the one the list expects: nothing
+// unverified stays behind.
+void DeleteStray(const std::string& zipPath, const std::string& entry, const std::string& expected) {
+  if (entry.empty() || entry == "NotAZipFile") return;
+  const std::string extracted = ExtractedPath(zipPath, entry);
+  if (extracted != expected) Delete(extracted);
+}
+
 }  // namespace
 
 std::string ZipPathOf(const std::string& fullPath) {
@@ -181,6 +196,7 @@ void UpdateRun::ItemStep(const std::string& zipPath, bool& failed) {
     return;
   }
   const VersionItem& item = list_.items[list_.currentIndex - 1];
+  DeleteStray(zipPath, entry, item.localName);
   if (!IsCurrent(item)) {
     failed = true;
     board_.ShowMessage(item.localName, "CRC Mismatched");
@@ -203,6 +219,7 @@ void UpdateRun::LauncherStep(const std::string& zipPath, bool& failed) {
   }
   const std::string entry = ExtractZipFirstEntry(zipPath);
   Delete(zipPath);
+  DeleteStray(zipPath, entry, fresh);
   if (entry != kLauncherNew) {
     failed = true;
     board_.ShowMessage(zipPath, "Incomplete Download (Launcher)");

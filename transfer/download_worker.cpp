@@ -21,13 +21,17 @@ constexpr long kReceiveBuffer = 512 * 1024;
 struct AttemptState {
   CURL* easy = nullptr;
   int file = -1;
+  uint64_t written = 0;
+  uint64_t limit = 0;
   StatusBoard* board = nullptr;
   const std::atomic<bool>* stopping = nullptr;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* attempt = static_cast<AttemptState*>(user);
+  if (size * count > attempt->limit - attempt->written) return 0;  // too large: a failed attempt
   const size_t written = WriteFully(attempt->file, data, size * count);
+  attempt->written += written;
   // A short count ends the transfer with an error: a failed attempt.
   return written == size * count ? count : written / (size ? size : 1);
 }
@@ -170,6 +174,7 @@ Downloader::Attempt Downloader::TryFirstTemplate(const std::string& remoteName,
   AttemptState attempt;
   attempt.board = &board_;
   attempt.stopping = &stopping_;
+  attempt.limit = settings_.maxFileBytes;
   attempt.file = ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (attempt.file < 0) {
     board_.ShowMessage(kNoWritePermissionText, "Error", MessageStyle::PlainTopmost);
@@ -186,6 +191,7 @@ Downloader::Attempt Downloader::TryFirstTemplate(const std::string& remoteName,
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, settings_.stallSeconds);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, settings_.maxRedirects);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);

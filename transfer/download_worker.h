@@ -36,6 +36,11 @@ struct TransferSettings {
   // A transfer slower than one byte per second for this long fails over to
   // the next template, like any failed transfer.
   long stallSeconds = 30;
+  // A redirect chain longer than this fails the attempt (a loop never ends).
+  long maxRedirects = 10;
+  // A body larger than this fails the attempt: a server that sends forever
+  // must not fill the disk. Far above any file of a game installation.
+  uint64_t maxFileBytes = uint64_t{16} << 30;
 };
 
 // The only way a download begins.

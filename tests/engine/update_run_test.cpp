@@ -250,13 +250,18 @@ TEST_F(UpdateRunTest, ABrokenItemArchiveIsFetchedAgainFromTheNextMirror) {
 
 TEST_F(UpdateRunTest, AWrongItemIsDeletedAndTheRunStallsWithoutMirrors) {
   Publish({{"a.zip", "a.bin", "fresh"}});
-  mirrors.PutBoth("a.zip", test::MakeZip({{.name = "a.bin", .data = "tampered"}}));
+  mirrors.Put(1, "a.zip", test::MakeZip({{.name = "a.bin", .data = "tampered"}}));
+  mirrors.Put(2, "a.zip", test::MakeZip({{.name = "../../elsewhere.bin", .data = "fresh"}}));
   Install("a.bin", "old contents");
-  Run(1);
+  Run(2);
   EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "CRC Mismatched: " + Installed("a.bin"),
                             "CRC Mismatched: " + Installed("a.bin"),
                             std::string("Error: ") + kConnectFailedText}));
   EXPECT_FALSE(fs::exists(Installed("a.bin")));  // the old file went before the download
+  // An entry that is not the listed file does not stay either.
+  EXPECT_FALSE(fs::exists(Installed("elsewhere.bin")));
+  EXPECT_FALSE(fs::exists(Path("elsewhere.bin")));
   EXPECT_TRUE(board.installButton.locked);
 }
 

@@ -52,6 +52,17 @@ void AddRoutes(test::TestServer& server) {
       return false;
     });
   });
+  r.Get(R"(/loop/(.*))", [](const httplib::Request& q, httplib::Response& s) {
+    s.set_redirect("/loop/" + q.matches[1].str(), 302);
+  });
+  // Sends without end (100 MiB at most, so the test server stops by itself).
+  r.Get(R"(/forever/.*)", [](const httplib::Request&, httplib::Response& s) {
+    s.set_chunked_content_provider("application/zip", [](size_t offset, httplib::DataSink& sink) {
+      static const std::string block(64 * 1024, 'f');
+      if (offset > (size_t{100} << 20)) return false;
+      return sink.write(block.data(), block.size());
+    });
+  });
   r.Get(R"(/chunked/.*)", [](const httplib::Request&, httplib::Response& s) {
     s.set_chunked_content_provider("application/zip", [](size_t offset, httplib::DataSink& sink) {
       if (offset < 30) sink.write("0123456789", 10);
@@ -66,7 +77,7 @@ class DownloadTest : public test::Sandbox {
   void SetUp() override {
     Sandbox::SetUp();
     AddRoutes(server);
-    downloader = std::make_unique<Downloader>(board, mirrors, TransferSettings{3, 2});
+    downloader = std::make_unique<Downloader>(board, mirrors, TransferSettings{3, 2, 10, 1 << 20});
     downloader->SetHandOff([this](const std::string& path, bool& failed) {
       std::lock_guard lock(handedLock);
       handed.push_back(path);
@@ -118,13 +129,15 @@ TEST_F(DownloadTest, ResponsesThatCountAsDelivered) {
 }
 
 TEST_F(DownloadTest, FailuresDropTheTemplateForGood) {
-  for (const char* folder : {"/missing/", "/partial/", "/nocontent/", "/short/"}) {
+  for (const char* folder : {"/missing/", "/partial/", "/nocontent/", "/short/", "/loop/", "/forever/"}) {
     mirrors.Clear();
     mirrors.Append(server.Url(folder) + "%s");
     mirrors.Append(server.Url("/a/%s"));
     Fetch("first.zip", Path("first.zip"));
     Fetch("second.zip", Path("second.zip"));
-    EXPECT_EQ(server.Hits(std::string(folder) + "first.zip"), 1) << folder;
+    EXPECT_GE(server.Hits(std::string(folder) + "first.zip"), 1) << folder;
+    EXPECT_LE(server.Hits(std::string(folder) + "first.zip"), 11) << folder;  // redirects: 10 at most
+    EXPECT_LE(fs::file_size(Path("first.zip")), size_t{1} << 20) << folder;
     EXPECT_EQ(server.Hits(std::string(folder) + "second.zip"), 0) << folder;  // never tried again
     EXPECT_EQ(test::ReadAll(Path("second.zip")), "A:second.zip") << folder;
     EXPECT_EQ(mirrors.Size(), 1u) << folder;
