@@ -241,6 +241,9 @@ ZipResult ZipReader::GetEntry(int32_t index, ZipEntryInfo& info) {
   // refused here.
   if (record.compression_method != 0 && record.compression_method != Z_DEFLATED)
     return ZipCorrupt;
+  // 0xFFFFFFFF stands for a ZIP64 size that this minizip cannot read back on
+  // 64-bit Linux: an entry claiming it is refused rather than trusted.
+  if (record.uncompressed_size >= 0xFFFFFFFFu || record.compressed_size >= 0xFFFFFFFFu) return ZipCorrupt;
   int method = 0;
   int level = 0;
   if (unzOpenCurrentFile2(zip, &method, &level, /*raw=*/1) != UNZ_OK) return ZipCorrupt;

@@ -189,6 +189,7 @@ TEST_F(ZipTest, ResultCodesOfTheReader) {
       {"declared smaller", {.name = "f", .data = data, .declaredSize = 100}, ZipInflateFailed, true},
       {"stored declared larger", {.name = "f", .data = data, .method = 0, .declaredSize = 9000},
        ZipInflateFailed, true},
+      {"ZIP64 size sentinel", {.name = "f", .data = data, .declaredSize = 0xFFFFFFFFu}, ZipCorrupt, false},
       {"garbage deflate", {.name = "f", .data = std::string(64, '\xFF'), .method = 77,
                            .localMethod = 8}, ZipCorrupt, false},
   };
