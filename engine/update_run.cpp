@@ -37,7 +37,10 @@ std::string ExtractedPath(const std::string& zipPath, std::string entry) {
 void DeleteStray(const std::string& zipPath, const std::string& entry, const std::string& expected) {
   if (entry.empty() || entry == "NotAZipFile") return;
   const std::string extracted = ExtractedPath(zipPath, entry);
-  if (extracted != expected) Delete(extracted);
+  // Compared as the same file, whatever "." and ".." the paths spell out.
+  const auto same = std::filesystem::path(extracted).lexically_normal() ==
+                    std::filesystem::path(expected).lexically_normal();
+  if (!same) Delete(extracted);
 }
 
 }  // namespace
