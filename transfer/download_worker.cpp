@@ -92,15 +92,10 @@ Downloader::~Downloader() { Stop(); }
 
 void Downloader::Stop() {
   stopping_ = true;
+  // Every worker ends soon: a running transfer is aborted by its progress
+  // function, and no worker starts another once stopping.
   std::unique_lock lock(workersLock_);
-  // Workers may still start workers while they unwind; join until none is left.
-  while (!workers_.empty()) {
-    auto worker = std::move(workers_.front());
-    workers_.pop_front();
-    lock.unlock();
-    if (worker->thread.joinable()) worker->thread.join();
-    lock.lock();
-  }
+  idle_.wait(lock, [this] { return running_ == 0; });
 }
 
 void Downloader::StartDownload(const std::string& remoteName, const std::string& localPath) {
@@ -110,30 +105,19 @@ void Downloader::StartDownload(const std::string& remoteName, const std::string&
     board_.fileProgress.SetStep(1);
     board_.fileProgress.SetPos(0);
   }
-  std::lock_guard lock(workersLock_);
-  JoinFinishedWorkers();
-  auto worker = std::make_unique<Worker>();
-  Worker* self = worker.get();
-  ++running_;
-  worker->thread = std::thread([this, self, remoteName, localPath] {
+  {
+    std::lock_guard lock(workersLock_);
+    if (stopping_) return;
+    ++running_;
+  }
+  // The worker owns itself, as a thread that deletes itself when it ends; the
+  // count of running workers is what Stop and WaitIdle wait on.
+  std::thread([this, remoteName, localPath] {
     Run(remoteName, localPath);
     std::lock_guard done(workersLock_);
-    self->finished = true;
     --running_;
     idle_.notify_all();
-  });
-  workers_.push_back(std::move(worker));
-}
-
-void Downloader::JoinFinishedWorkers() {
-  for (auto it = workers_.begin(); it != workers_.end();) {
-    if ((*it)->finished && (*it)->thread.get_id() != std::this_thread::get_id()) {
-      (*it)->thread.join();
-      it = workers_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  }).detach();
 }
 
 bool Downloader::WaitIdle(std::chrono::milliseconds limit) {

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,22 +69,18 @@ class Downloader : public DownloadStarter {
   // worker for this file and returns at once. Any thread.
   void StartDownload(const std::string& remoteName, const std::string& localPath) override;
 
-  // Aborts a running transfer (it ends unprocessed) and joins every worker.
-  // Idempotent; the destructor calls it. Not on a worker thread.
+  // Aborts a running transfer (it ends unprocessed), starts nothing more and
+  // waits until every worker has ended. Idempotent; the destructor calls it.
+  // Not on a worker thread.
   void Stop();
 
   // Waits until no worker runs, at most `limit`. True when idle.
   bool WaitIdle(std::chrono::milliseconds limit);
 
  private:
-  struct Worker {
-    std::thread thread;
-    std::atomic<bool> finished{false};
-  };
   void Run(std::string remoteName, std::string localPath);
   enum class Attempt { Delivered, Failed, Stop };
   Attempt TryFirstTemplate(const std::string& remoteName, const std::string& localPath);
-  void JoinFinishedWorkers();
   [[nodiscard]] bool Closing() const;
 
   StatusBoard& board_;
@@ -98,8 +93,7 @@ class Downloader : public DownloadStarter {
 
   std::mutex workersLock_;
   std::condition_variable idle_;
-  std::list<std::unique_ptr<Worker>> workers_;
-  int running_ = 0;
+  int running_ = 0;  // workers that have not ended yet
 };
 
 // Turns every backslash of `path` into "/" and creates each folder on the way

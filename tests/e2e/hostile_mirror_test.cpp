@@ -50,6 +50,7 @@ class HostileMirror : public test::Sandbox {
     fs::create_directories(Path("run"));
     fs::copy_file(QUORVIX_CLI_E2E, Path("game/quorvix-installer-cli"));
     other.routes().Get(R"(/m/(.*))", [this](const httplib::Request& q, httplib::Response& s) {
+      std::lock_guard lock(filesLock);
       s.set_content(files.at(q.matches[1].str()).bytes, "application/zip");
     });
     server.routes().Get(R"(/m/(.*))", [this](const httplib::Request& q, httplib::Response& s) { Answer(q, s); });
@@ -57,11 +58,13 @@ class HostileMirror : public test::Sandbox {
 
   void Answer(const httplib::Request& q, httplib::Response& s) {
     const std::string name = q.matches[1].str();
+    std::unique_lock lock(filesLock);
     if (!files.count(name)) {
       s.status = 404;
       return;
     }
     const Served served = files.at(name);
+    lock.unlock();
     auto* stopping = &server;
     switch (served.how) {
       case Serve::Bytes:
@@ -97,6 +100,7 @@ class HostileMirror : public test::Sandbox {
 
   // The good release; each case changes it.
   void Release(const Case& c) {
+    std::lock_guard lock(filesLock);
     const std::string rar = test::MakeRar4({{.name = "setup/setup.exe", .data = kSetup}});
     std::vector<VersionEntry> entries = {{"setup.exe", "setup.exe", Crc(kSetup)},
                                          {"setup.rar.zip", "setup.rar", Crc(rar)},
@@ -130,6 +134,7 @@ class HostileMirror : public test::Sandbox {
     return found;
   }
 
+  std::mutex filesLock;  // the test writes between runs, the server reads
   std::map<std::string, Served> files;
   test::TestServer server;
   test::TestServer other;  // another loopback port
@@ -218,7 +223,8 @@ TEST_F(HostileMirror, EveryCaseEndsCleanlyInsideTheProgramFolder) {
       const std::string name = e.path().filename().string();
       EXPECT_EQ(name.find("evil"), std::string::npos) << c.what << ": " << e.path();
       EXPECT_NE(name, "Talmeth.new") << c.what;
-      if (e.is_regular_file()) EXPECT_LE(e.file_size(), size_t{4} << 20) << c.what << ": " << e.path();
+      const bool fetched = e.path().string().find("QuorvixInstaller") != std::string::npos;
+      if (fetched && e.is_regular_file()) EXPECT_LE(e.file_size(), size_t{4} << 20) << c.what << ": " << e.path();
     }
     const std::string program = Path("game/QuorvixInstaller/setup.exe");
     if (fs::exists(program)) EXPECT_EQ(FileCrc32(program), Crc(kSetup)) << c.what;

@@ -13,6 +13,12 @@ TestServer::TestServer() {
     ++hits_[request.path];
   });
   port_ = server_.bind_to_any_port("127.0.0.1");
+}
+
+void TestServer::Start() const {
+  if (thread_.joinable()) return;
+  // Routes are all in place by now: the thread start orders them before any
+  // request is read.
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   // stop() only works once the accept loop runs.
   for (int i = 0; i < 1000 && !server_.is_running(); ++i)
@@ -21,12 +27,13 @@ TestServer::TestServer() {
 
 TestServer::~TestServer() {
   stopping_ = true;
+  if (!thread_.joinable()) return;
   server_.stop();
   thread_.join();
 }
 
 std::string TestServer::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return "http://127.0.0.1:" + std::to_string(port()) + path;
 }
 
 int TestServer::Hits(const std::string& path) const {

@@ -1,6 +1,7 @@
 #pragma once
 // An HTTP server inside the test process, on 127.0.0.1 and a port the system
-// picks. Tests add their own routes; every request is counted by path.
+// picks. Tests add their own routes first: the server starts answering on the
+// first call of Url or port. Every request is counted by path.
 
 #include <httplib.h>
 
@@ -20,7 +21,10 @@ class TestServer {
   TestServer& operator=(const TestServer&) = delete;
 
   httplib::Server& routes() { return server_; }
-  [[nodiscard]] int port() const { return port_; }
+  [[nodiscard]] int port() const {
+    Start();
+    return port_;
+  }
   // "http://127.0.0.1:PORT" + path
   [[nodiscard]] std::string Url(const std::string& path) const;
   [[nodiscard]] int Hits(const std::string& path) const;
@@ -28,9 +32,11 @@ class TestServer {
   [[nodiscard]] bool Stopping() const { return stopping_; }
 
  private:
-  httplib::Server server_;
+  void Start() const;
+
+  mutable httplib::Server server_;
   int port_ = 0;
-  std::thread thread_;
+  mutable std::thread thread_;
   std::atomic<bool> stopping_{false};
   mutable std::mutex hitsLock_;
   std::map<std::string, int> hits_;
