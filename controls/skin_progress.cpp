@@ -126,9 +126,9 @@ gboolean CProgressCtrlST::OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) 
   const int percent = self->bar_.Values().FillPercent();
   if (!self->fill_ || !self->back_) {
     // Plain painting: a dark trough with a blue fill.
-    cairo_set_source_rgb(cr, 0.1, 0.1, 0.15);
+    SetSource(cr, Rgb(26, 26, 38));
     cairo_paint(cr);
-    cairo_set_source_rgb(cr, 0.2, 0.5, 0.9);
+    SetSource(cr, Rgb(51, 128, 230));
     cairo_rectangle(cr, 0, 0, std::min(width, FilledWidth(width, percent)), height);
     cairo_fill(cr);
   } else {

@@ -261,11 +261,12 @@ TEST_F(WindowTest, TheMaskColourRemovesExactlyThePureGreen) {
 }
 
 TEST_F(WindowTest, EscapeAndTheCloseButtonEndTheWindow) {
-  for (const char* how : {"Escape", "close button", "Return"}) {
+  for (const char* how : {"Escape", "close button", "Return", "window manager"}) {
     Open(silent.Template());
     bool ended = false;
     dialog->onClosed = [&] { ended = true; };
     if (std::string(how) == "close button") ClickAt(665, 15);
+    else if (std::string(how) == "window manager") gtk_window_close(dialog->window());
     else test::Key(how);
     ASSERT_TRUE(test::WaitUntil([&] { return ended; }, 2s)) << how;
     EXPECT_TRUE(installer->board.closingRequested) << how;
@@ -284,6 +285,19 @@ TEST_F(WindowTest, AMissingBackgroundIsReportedOnceAndTheWindowStillOpens) {
   EXPECT_EQ(desktop->LastMessage(), "Error: IDC_BACKGROUND NULL");
   EXPECT_EQ(Shot().At(300, 200), kNavy);
   EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(dialog->window())));
+}
+
+TEST_F(WindowTest, ABarWithoutItsImagesPaintsPlainly) {
+  Skin skin;
+  skin.overallFill = "/org/quorvix/installer/missing.png";
+  Open(silent.Template(), skin);
+  SetOverall(2, 1);
+  const Snapshot shot = Shot();
+  // Half filled in the plain colours, the status line still on it.
+  EXPECT_EQ(shot.At(270 + 50, 372 + 25), (Pixel{51, 128, 230}));
+  EXPECT_EQ(shot.At(270 + 300, 372 + 25), (Pixel{26, 26, 38}));
+  EXPECT_TRUE(shot.Any(280, 376, 120, 22, Whiteish));
+  EXPECT_EQ(desktop->MessagesShown(), 0);
 }
 
 TEST_F(WindowTest, ButtonImagesThatCannotBeCutAreReported) {
