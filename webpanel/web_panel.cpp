@@ -10,11 +10,7 @@ constexpr char kNoScrollBars[] =
     "html, body { overflow: hidden !important; }\n"
     "::-webkit-scrollbar { display: none !important; width: 0 !important; height: 0 !important; }\n";
 
-bool IsWebScheme(const char* uri) {
-  return uri && (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://") ||
-                 g_ascii_strncasecmp(uri, "http://", 7) == 0 || g_ascii_strncasecmp(uri, "https://", 8) == 0 ||
-                 g_str_equal(uri, "about:blank"));
-}
+bool IsWebScheme(const char* uri) { return uri && (IsShellLink(uri) || g_str_equal(uri, "about:blank")); }
 
 gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                         gpointer data) {

@@ -1,15 +1,13 @@
 // The installer as a user runs it: quorvix-publish writes a mirror, nginx
 // serves it on 127.0.0.1, quorvix-installer-cli runs in a game folder.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <regex>
 
+#include "support/http_server.h"
 #include "support/process_runner.h"
 #include "support/sandbox.h"
 
@@ -156,29 +154,20 @@ TEST_F(InstallerE2E, TheLauncherUpdateIsHandedToTheUpdater) {
 
 TEST_F(InstallerE2E, ASecondCopyIsRefusedWhileTheFirstRuns) {
   // A mirror that accepts the connection and never answers keeps the first copy busy.
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ::listen(listener, 4);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  port = ntohs(address.sin_port);
+  test::SilentServer silent;
+  port = silent.port();
 
   // The first copy in a folder of its own: one lock per user, whatever the folder.
   fs::create_directories(Path("other"));
   fs::copy_file(QUORVIX_CLI, Path("other/quorvix-installer-cli"));
   const int first = test::StartProcess({Path("other/quorvix-installer-cli"), "url", Template()},
                                        {{"XDG_RUNTIME_DIR", Path("run")}});
-  const int connection = ::accept(listener, nullptr, nullptr);  // the first copy holds its lock by now
+  silent.AcceptOne();  // the first copy holds its lock by now
   const ProcessResult second = Install({"url", Template()});
   EXPECT_EQ(second.exitCode, 1);
   EXPECT_EQ(second.err, "Quorvix: The launcher is already running.\n");
   EXPECT_TRUE(test::ProcessRunning(first));
   test::StopProcess(first);
-  ::close(connection);
-  ::close(listener);
 }
 
 TEST_F(InstallerE2E, HelpAndRefusedReleases) {

@@ -1,11 +1,7 @@
 // The installer's window, real, under Xvfb: pixels read back from its own
 // drawing and from the X server, input sent through XTest.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -31,28 +27,6 @@ using test::Pixel;
 using test::Snapshot;
 
 constexpr Pixel kNavy{0, 3, 30};
-
-// A mirror that takes the connection and never answers: the run stays at its start.
-class SilentMirror {
- public:
-  SilentMirror() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(fd_, 8);
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~SilentMirror() { ::close(fd_); }
-  [[nodiscard]] std::string Template() const { return "http://127.0.0.1:" + std::to_string(port_) + "/%s"; }
-
- private:
-  int fd_;
-  int port_;
-};
 
 // A pixel of one of the skin's images.
 Pixel SkinPixel(const char* name, int x, int y) {
@@ -121,7 +95,7 @@ class WindowTest : public test::Sandbox {
     test::Pump(50ms);
   }
 
-  SilentMirror silent;
+  test::SilentServer silent;  // the run stays at its start
   std::unique_ptr<GtkDesktop> desktop;
   std::unique_ptr<Installer> installer;
   std::unique_ptr<CTalmethDlg> dialog;

@@ -42,16 +42,41 @@ int TestServer::Hits(const std::string& path) const {
   return it == hits_.end() ? 0 : it->second;
 }
 
-int ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+namespace {
+
+// A socket bound to a free loopback port; `port` receives the port.
+int BoundLoopbackSocket(int& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
   ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);  // nothing listens there now
-  return ntohs(address.sin_port);
+  port = ntohs(address.sin_port);
+  return fd;
 }
+
+}  // namespace
+
+int ClosedPort() {
+  int port = 0;
+  ::close(BoundLoopbackSocket(port));  // nothing listens there now
+  return port;
+}
+
+SilentServer::SilentServer() {
+  fd_ = BoundLoopbackSocket(port_);
+  ::listen(fd_, 8);
+}
+
+SilentServer::~SilentServer() {
+  for (int fd : accepted_) ::close(fd);
+  ::close(fd_);
+}
+
+std::string SilentServer::Template() const { return "http://127.0.0.1:" + std::to_string(port_) + "/%s"; }
+
+void SilentServer::AcceptOne() { accepted_.push_back(::accept(fd_, nullptr, nullptr)); }
 
 }  // namespace quorvix::test

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quorvix::test {
 
@@ -44,5 +45,26 @@ class TestServer {
 
 // A loopback port with nothing listening on it.
 int ClosedPort();
+
+// A loopback server that takes connections and never answers: a mirror that
+// keeps its client waiting.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+
+  [[nodiscard]] int port() const { return port_; }
+  // "http://127.0.0.1:PORT/%s"
+  [[nodiscard]] std::string Template() const;
+  // Waits for the next client to connect; the connection stays open.
+  void AcceptOne();
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::vector<int> accepted_;
+};
 
 }  // namespace quorvix::test
